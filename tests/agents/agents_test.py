@@ -1,0 +1,203 @@
+"""Tests whose ports are on agents, over a server from Debian: `agents_test.py PROGRAM SOURCES [TEST...]`."""
+import json
+import os
+import re
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+from nats import Agent, Run, Server, wait_until
+
+PROGRAM, SOURCES = sys.argv[1], Path(sys.argv[2])
+sys.path.append(str(SOURCES / "tools"))
+from compare_databases import find_differences  # noqa: E402
+
+EXAMPLE = (SOURCES / "examples/zapping-real-world-ipv4.yaml").read_text()
+
+
+def call(*arguments, **options):
+    return subprocess.run([PROGRAM, *map(str, arguments)], capture_output=True, text=True, timeout=60, check=False,
+                          **options)
+
+
+class AgentsTest(unittest.TestCase):
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.folder = Path(folder.name)
+        self.server = Server(self.folder)
+        self.addCleanup(self.server.kill)
+
+    def start_agent(self, name, *options, url=None):
+        agent = Agent(PROGRAM, self.folder, name, url or self.server.url, *options)
+        self.addCleanup(agent.kill)
+        return agent
+
+    def write(self, text):
+        path = self.folder / "test.yaml"
+        path.write_text(text)
+        return path
+
+    def start_test(self, *options, text=EXAMPLE, location="agent://lounge/sim/1", seconds=60):
+        text = re.sub("Location: .*", f"Location: {location}", text).replace("TestDuration: 60",
+                                                                            f"TestDuration: {seconds}")
+        run = Run(PROGRAM, self.server.url, self.write(text), "--db", str(self.folder / "results.db"), *options)
+        self.addCleanup(run.process.kill)
+        return run
+
+    def run_test(self, *options, **what):
+        return self.start_test(*options, **what).wait()
+
+    def wait_for(self, agent, text):
+        wait_until(f"the agent says: {text}", lambda: text in agent.log.read_text())
+
+
+class Examples(AgentsTest):
+    def test_are_the_same_on_agents(self):
+        """Row for row: ports of a project on two agents, by the controller's clock."""
+        for name in ("one", "two"):
+            self.start_agent(name)
+        examples = [path for path in sorted((SOURCES / "examples").glob("*.yaml")) if "//sim/" in path.read_text()]
+        self.assertGreater(len(examples), 15)
+        for example in examples:
+            with self.subTest(example=example.name):
+                text, databases = example.read_text(), []
+                names = iter(["one", "two"])
+                moved = re.sub("//sim/", lambda _: f"agent://{next(names)}/sim/", text)
+                for number, (content, url) in enumerate([(text, None), (moved, self.server.url)]):
+                    path = self.folder / f"{example.stem}-{number}.db"
+                    outcome = Run(PROGRAM, url, self.write(content), "--db", str(path)).wait()
+                    self.assertEqual([], outcome["errors"])
+                    databases.append(sqlite3.connect(path))
+                places = ("Location", "Text")  # where ports are is described, of course
+                self.assertEqual([], [line for line in find_differences(*databases)
+                                      if not line.partition(": ")[0].endswith(places)])
+                for database in databases:
+                    database.close()
+
+
+class Sessions(AgentsTest):
+    def test_one_at_a_time(self):
+        agent = self.start_agent("lounge")
+        first = self.start_test("--clock", "real", seconds=30)
+        self.wait_for(agent, "begins")
+        refused = call("run", self.folder / "test.yaml", "--server", self.server.url, "--db", self.folder / "other.db")
+        self.assertEqual(3, refused.returncode)
+        self.assertRegex(refused.stderr, rf'agent "lounge" is in use by .*@.*, process {first.process.pid}')
+        self.assertIn(f"in use by", call("agents", "--server", self.server.url).stdout)
+        first.process.send_signal(signal.SIGINT)
+        self.assertEqual(130, first.wait()["exit_status"])
+        self.assertEqual(0, self.run_test()["exit_status"])
+
+    def test_killed_controller(self):
+        """Its agent waits for the lease, and is ready again."""
+        agent = self.start_agent("lounge")
+        first = self.start_test("--clock", "real", "--lease", "2", seconds=30)
+        self.wait_for(agent, "begins")
+        first.process.kill()
+        first.process.communicate()
+        self.wait_for(agent, "has ended: its controller has been silent for 2 s")
+        self.assertEqual(0, self.run_test()["exit_status"])
+
+    def test_stopped_agent(self):
+        for clock in ("real", "virtual"):
+            with self.subTest(clock=clock):
+                agent = self.start_agent("lounge")
+                database = self.folder / "results.db"
+                database.write_bytes(b"")
+                test = self.start_test("--clock", clock, seconds=60 if clock == "real" else 3600)
+                wait_until("the test runs", lambda: database.stat().st_size > 0)
+                self.assertEqual(0, agent.stop())
+                outcome = test.wait()
+                self.assertEqual(3, outcome["exit_status"])
+                self.assertIn('agent "lounge" has been stopped', " ".join(outcome["errors"]))
+                database.unlink()
+
+    def test_full_spool(self):
+        """The controller stands still: nothing is dropped without a word."""
+        agent = self.start_agent("lounge", "--simulated", "--spool", "1")
+        text = EXAMPLE.replace("DeviceCount: 100", "DeviceCount: 1000").replace(
+            "Interval: 1500", "Interval: 400\n    JoinLatencyThreshold: 200\n    LeaveLatencyThreshold: 400")
+        test = self.start_test("--clock", "real", text=text, seconds=20)
+        self.wait_for(agent, "begins")
+        wait_until("events are reported", lambda: (self.folder / "results.db").exists())
+        test.process.send_signal(signal.SIGSTOP)
+        try:
+            self.wait_for(agent, "is full")
+        finally:
+            test.process.send_signal(signal.SIGCONT)
+        outcome = test.wait()
+        self.assertEqual(3, outcome["exit_status"])
+        self.assertIn('the spool of agent "lounge" is full: 1 MiB', " ".join(outcome["errors"]))
+
+
+class Refusals(AgentsTest):
+    def test_of_tests(self):
+        self.start_agent("lounge")
+        cases = [
+            ("agent://attic/sim/1", 3, 'agent "attic" is not there'),
+            ("agent://lounge/eth7", 3, 'agent "lounge": it does not offer eth7 for port "Viewers"; it has: simulated ports'),
+            ("agent://a.b/sim/1", 2, '"a.b" cannot name an agent'),
+            ("agent://*/sim/1", 2, '"*" cannot name an agent'),
+            ("agent://lounge", 2, '"agent://lounge" names no port of agent lounge'),
+            ("agent://lounge/sim/", 2, "names no port of agent lounge"),
+        ]
+        for location, status, text in cases:
+            with self.subTest(location=location):
+                outcome = self.run_test("--clock", "real", text=EXAMPLE, location=f'"{location}"', seconds=2)
+                self.assertEqual(status, outcome["exit_status"])
+                said = outcome["errors"] + [mistake["problem"] for mistake in outcome["mistakes"]]
+                self.assertIn(text, " ".join(said))
+
+    def test_of_command_lines(self):
+        self.start_agent("lounge")
+        path = self.write(EXAMPLE.replace("//sim/viewers", "agent://lounge/sim/1"))
+        secret = self.folder / "secret"
+        secret.write_text("hunter2\n")
+        server = ["--server", self.server.url]
+        cases = [
+            (["run", path], 2, "agent lounge is reached over a server"),
+            (["run", path, "--server", "nats://127.0.0.1:1"], 3, "nats://127.0.0.1:1"),
+            (["agents", "--server", "nats://anna:hunter2@127.0.0.1:1"], 3, "nats://127.0.0.1:1"),
+            (["agents"], 2, "--server is required"),
+            (["agent", *server, "--name", "lounge", "--simulated"], 2, 'there is an agent with the name "lounge"'),
+            (["agent", *server, "--name", "a b", "--simulated"], 2, '"a b" cannot name an agent'),
+            (["agent", *server, "--name", "attic"], 2, "--interface or --simulated is missing"),
+            (["agent", *server, "--name", "attic", "--simulated", "--user", "x", "--password-file", "/none"], 2, "/none"),
+        ]
+        for command, status, text in cases:
+            with self.subTest(command=command):
+                done = call(*command)
+                self.assertEqual(status, done.returncode, done.stderr)
+                self.assertIn(text, done.stderr)
+                self.assertNotIn("hunter2", done.stderr)
+
+    def test_of_hostile_messages(self):
+        """An agent answers, or not, and serves the next test."""
+        agent = self.start_agent("lounge")
+        good = {"protocol": 1, "program": "9.9.9", "operation": 2, "session": "0" * 32, "holder": "x", "lease": 90}
+        for text, answer in [
+            ("", "this is no JSON"),
+            ("[" * 100000, "this is no JSON"),
+            ("7", "expected an object"),
+            (json.dumps({}), "protocol is missing"),
+            (json.dumps(good | {"protocol": 2}), "the controller is iptvtest 9.9.9 (protocol 2), this is iptvtest"),
+            (json.dumps(good | {"operation": -1}), "operation: an unknown value"),
+            (json.dumps(good | {"operation": 5}), "operation: an unknown value"),
+            (json.dumps(good | {"session": "*"}), "session: expected 32 digits"),
+            (json.dumps(good | {"session": 1}), "session: expected a text"),
+            (json.dumps(good | {"lease": 1}), "lease: expected 2 to 3600 s"),
+            (json.dumps(good | {"lease": 10**30}), "lease: a number out of range"),
+        ]:
+            with self.subTest(text=text[:60]):
+                self.assertIn(answer, self.server.request("iptvtest.agent.lounge.control", text)["error"])
+        self.assertEqual(0, self.run_test()["exit_status"])
+        self.assertIsNone(agent.process.poll())
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]])
